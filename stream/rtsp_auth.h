@@ -20,6 +20,10 @@ struct Credentials {
 // request's line.
 bool SplitUrlCredentials(const std::string& url, std::string* bare, Credentials* credentials);
 
+// `url` as it may be shown: "scheme://user:password@host..." without ":password" (the user
+// name stays); anything else unchanged.
+std::string UrlWithoutPassword(const std::string& url);
+
 struct AuthChallenge {
   enum class Scheme { kBasic, kDigest };
   Scheme scheme = Scheme::kBasic;

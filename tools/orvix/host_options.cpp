@@ -1,9 +1,12 @@
 #include "tools/orvix/host_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "stream/rtsp_auth.h"
 
 namespace orvix {
 namespace {
@@ -55,6 +58,12 @@ bool Apply(const std::string& name, const std::string& value, HostOptions* o) {
     o->defaultChannel = static_cast<int>(Integer(name, value, -1, 1000));
   } else if (name == "--relay-state") {
     o->relayState = Integer(name, value, 0, 0x7FFFFFFF);
+  } else if (name == "--url") {
+    auto [cell, url] = ParseCellUrl(name, value);
+    if (o->cellUrls.count(cell)) {
+      throw invalid_argument("--url gives cell " + std::to_string(cell) + " twice");
+    }
+    o->cellUrls[cell] = url;
   } else if (name == "--page") {
     o->pageFile = value;
   } else if (name == "--display") {
@@ -87,6 +96,29 @@ bool Apply(const std::string& name, const std::string& value, HostOptions* o) {
 }
 
 }  // namespace
+
+std::pair<int, std::string> ParseCellUrl(const std::string& what, const std::string& text) {
+  const std::string shown = "\"" + UrlWithoutPassword(text) + "\"";
+  size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    throw invalid_argument(what + " needs CELL=rtsp://..., got " + shown);
+  }
+  std::string number = text.substr(0, eq);
+  errno = 0;
+  char* end = nullptr;
+  long cell = std::strtol(number.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE || cell < 1 || cell > kMaxCellNumber) {
+    throw invalid_argument(what + " needs a cell from 1 to " + std::to_string(kMaxCellNumber) +
+                           " before '=', got " + shown);
+  }
+  std::string url = text.substr(eq + 1);
+  std::string scheme = url.substr(0, 7);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "rtsp://" || url.size() == 7) {
+    throw invalid_argument(what + " needs an rtsp:// URL after '=', got " + shown);
+  }
+  return {static_cast<int>(cell), "rtsp://" + url.substr(7)};
+}
 
 HostOptions ParseHostOptions(const std::vector<std::string>& args) {
   HostOptions o;
@@ -142,6 +174,10 @@ const char* HostUsageText() {
          "                         (DefChShow; default -1 without --page)\n"
          "  --relay-state N        initial relay state, decimal (RelayState)\n"
          "  --page FILE            an HTML page whose <object> holds <param name=... value=...>\n"
+         "  --url CELL=URL         show the stream of any RTSP server in grid cell CELL (1-16,\n"
+         "                         the grid grows to hold it) beside the DVR's channels, e.g.\n"
+         "                         --url 5=rtsp://user:password@camera/stream (repeatable; a\n"
+         "                         page names them as <param name=Url value=\"5=rtsp://...\">)\n"
          "\n"
          "Display and scripting:\n"
          "  --display x11|headless where to show the window (default x11 when DISPLAY is set)\n"
